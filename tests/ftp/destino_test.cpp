@@ -63,6 +63,21 @@ TEST(DestinoFTP, FormasDeLaDireccion) {
     EXPECT_TRUE(error(u""_s).contains(u"vacía"_s));
     EXPECT_TRUE(error(u"http://tienda.com"_s).contains(u"http"_s));
     EXPECT_TRUE(error(u"ftp://ana:secreto@tienda.com"_s).contains(u"usuario"_s));
+    // a password typed into the address is never repeated
+    for (const QString& escrita :
+         {u"ftp://ana:secreto@tienda.com/img"_s, u"ana:secreto@tienda.com"_s,
+          u"ftp://ana:se@cr:eto@tienda.com"_s, u"ftp://ana:secreto@[::1"_s}) {
+        SCOPED_TRACE(escrita.toStdString());
+        EXPECT_FALSE(error(escrita).contains(u"secreto"_s)) << error(escrita).toStdString();
+        EXPECT_FALSE(error(escrita).contains(u"eto"_s)) << error(escrita).toStdString();
+        EXPECT_FALSE(DestinoFTP::sinContrasena(escrita).contains(u"eto"_s));
+    }
+    EXPECT_EQ(DestinoFTP::sinContrasena(u"ftp://ana:secreto@tienda.com/a@b"_s),
+              u"ftp://ana:***@tienda.com/a@b"_s);
+    EXPECT_EQ(DestinoFTP::sinContrasena(u"ftp://tienda.com:21/a:b@c"_s),
+              u"ftp://tienda.com:21/a:b@c"_s)
+        << "a path is not a password";
+    EXPECT_EQ(DestinoFTP::sinContrasena(u"ana@tienda.com:21"_s), u"ana@tienda.com:21"_s);
     EXPECT_TRUE(error(u"tienda.com:99999"_s).contains(u"tienda.com:99999"_s));
     EXPECT_TRUE(error(u"ftp://"_s).contains(u"servidor"_s));
 }
