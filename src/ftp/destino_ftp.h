@@ -25,6 +25,11 @@ struct DestinoFTP {
     // "host:port", with brackets for IPv6, for messages.
     QString nombre() const;
 
-    // Reads an address; on failure returns false with a message.
+    // The address as it may be shown or logged: a password typed into it ("ftp://ana:secreta@host")
+    // becomes "***".
+    static QString sinContrasena(const QString& direccion);
+
+    // Reads an address; on failure returns false with a message (which never repeats a password
+    // typed into the address).
     static bool interpretar(const QString& direccion, DestinoFTP& destino, QString* error);
 };

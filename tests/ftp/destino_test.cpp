@@ -1,8 +1,7 @@
 // The FTP address forms and the settings key that accepts an unverifiable certificate.
-#include "ftp/certificado_ftp.h"
+#include "config/certificado_ftp.h"
 #include "ftp/clsftp.h"
 #include "ftp/destino_ftp.h"
-#include "services/libqvtx.h"
 #include "support/entorno.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +62,21 @@ TEST(DestinoFTP, FormasDeLaDireccion) {
     EXPECT_TRUE(error(u""_s).contains(u"vacía"_s));
     EXPECT_TRUE(error(u"http://tienda.com"_s).contains(u"http"_s));
     EXPECT_TRUE(error(u"ftp://ana:secreto@tienda.com"_s).contains(u"usuario"_s));
+    // a password typed into the address is never repeated
+    for (const QString& escrita :
+         {u"ftp://ana:secreto@tienda.com/img"_s, u"ana:secreto@tienda.com"_s,
+          u"ftp://ana:se@cr:eto@tienda.com"_s, u"ftp://ana:secreto@[::1"_s}) {
+        SCOPED_TRACE(escrita.toStdString());
+        EXPECT_FALSE(error(escrita).contains(u"secreto"_s)) << error(escrita).toStdString();
+        EXPECT_FALSE(error(escrita).contains(u"eto"_s)) << error(escrita).toStdString();
+        EXPECT_FALSE(DestinoFTP::sinContrasena(escrita).contains(u"eto"_s));
+    }
+    EXPECT_EQ(DestinoFTP::sinContrasena(u"ftp://ana:secreto@tienda.com/a@b"_s),
+              u"ftp://ana:***@tienda.com/a@b"_s);
+    EXPECT_EQ(DestinoFTP::sinContrasena(u"ftp://tienda.com:21/a:b@c"_s),
+              u"ftp://tienda.com:21/a:b@c"_s)
+        << "a path is not a password";
+    EXPECT_EQ(DestinoFTP::sinContrasena(u"ana@tienda.com:21"_s), u"ana@tienda.com:21"_s);
     EXPECT_TRUE(error(u"tienda.com:99999"_s).contains(u"tienda.com:99999"_s));
     EXPECT_TRUE(error(u"ftp://"_s).contains(u"servidor"_s));
 }
@@ -80,19 +94,25 @@ TEST(DestinoFTP, UrlDeUnaRuta) {
     EXPECT_EQ(leer(u"sftp://h:22"_s).url(u"/a b"_s), u"sftp://h:22/a%20b"_s);
 }
 
-TEST(CertificadoFTP, ClaveDelArchivoDeAjustes) {
-    CarpetaTemporal carpeta;
-    const libQVTX qvtx;
-    const QString ini = carpeta.escribir(u"vendaro.ini"_s, "[Configuración]\nUsuario del FTP=x\n");
-
-    // missing key: nothing accepted
-    EXPECT_TRUE(LeerServidorFTPAceptado(qvtx, ini).isEmpty());
-
-    ASSERT_TRUE(qvtx.EscribeIni(u"Configuración"_s, ClaveAceptarCertificadoFTP,
-                                u"  ftp.mitienda.com "_s, ini));
-    EXPECT_EQ(LeerServidorFTPAceptado(qvtx, ini), u"ftp.mitienda.com"_s);
-
-    clsFTP ftp;
-    AplicarServidorFTPAceptado(ftp, qvtx, ini);
-    EXPECT_EQ(ftp.AcceptedInsecureHost(), u"ftp.mitienda.com"_s);
+TEST(CertificadoFTP, ValorDelAjuste) {
+    const QByteArray huella(64, 'a');
+    CertificadoAceptado c = LeerCertificadoAceptado(u"  ftp.tienda.com   sha256:"_s +
+                                                    QString::fromLatin1(huella.toUpper()));
+    EXPECT_EQ(c.host, u"ftp.tienda.com"_s);
+    EXPECT_EQ(c.huella, huella);
+    EXPECT_FALSE(c.soloHost);
+    c = LeerCertificadoAceptado(u"h sha256:"_s +
+                                QString(32, u'x').replace(u"x"_s, u"AB:"_s).chopped(1));
+    EXPECT_EQ(c.huella, QByteArray(32, 'x').replace("x", "ab")) << "colons as openssl prints them";
+    // the old bare host, a cut fingerprint, another digest: nothing accepted
+    for (const QString& valor : {u"ftp.tienda.com"_s, u"h sha256:abcd"_s,
+                                 u"h sha1:"_s + QString(40, u'a'), u"h "_s + QString(64, u'a')}) {
+        SCOPED_TRACE(valor.toStdString());
+        EXPECT_TRUE(LeerCertificadoAceptado(valor).huella.isEmpty());
+    }
+    EXPECT_TRUE(LeerCertificadoAceptado(u"ftp.tienda.com"_s).soloHost);
+    EXPECT_TRUE(LeerCertificadoAceptado(QString()).host.isEmpty());
+    // the line the program suggests reads back as the same certificate
+    const QString linea = LineaAceptarCertificado(u"ftp.tienda.com"_s, huella);
+    EXPECT_EQ(LeerCertificadoAceptado(linea.section(u'=', 1)).huella, huella);
 }
